@@ -1,0 +1,166 @@
+#include <zant/velmora_host/settings/setting_rules.hpp>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+namespace zant::velmora_host {
+namespace {
+
+using ::testing::HasSubstr;
+using Key_And_Value = std::pair<const char*, const char*>;
+
+std::string fault_of(const std::string& key, const std::string& value) {
+  const Setting_Rule* rule = find_setting_rule(key);
+  return rule == nullptr ? "no such key" : rule->find_fault(value);
+}
+
+class RightSetting : public ::testing::TestWithParam<Key_And_Value> {};
+
+TEST_P(RightSetting, IsAccepted) {
+  EXPECT_EQ(fault_of(GetParam().first, GetParam().second), "") << GetParam().second;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RightSetting,
+    ::testing::Values(
+        Key_And_Value{"minder.interval", "1"}, Key_And_Value{"minder.interval", "3600"},
+        Key_And_Value{"minder.automatic_upgrades", "false"},
+        Key_And_Value{"minder.automatic_upgrades", "yes"},
+        Key_And_Value{"minder.staging_directory", "/opt/some where/staging"},
+        Key_And_Value{"minder.state_directory", "/var/lib/package-minder"},
+        Key_And_Value{"minder.command_time_limit", "86400"}, Key_And_Value{"minder.command_kill_delay", "1"},
+        Key_And_Value{"minder.log.level", "trace"}, Key_And_Value{"minder.log.format", "journal"},
+        Key_And_Value{"package.apt.repo.url", "https://repo.velmora.example/velmora-apt-repo/"},
+        Key_And_Value{"package.apt.repo.url", "http://user:word@repo.velmora.example:8080/a/b//"},
+        Key_And_Value{"package.apt.repo.url", "http://[2001:db8::1]/repo"},
+        Key_And_Value{"package.apt.repo.url", "file:/srv/repo"},
+        Key_And_Value{"package.apt.repo.url", "file:///srv/repo"},
+        Key_And_Value{"package.apt.repo.url", "mirror+file:/etc/apt/mirrors.txt"},
+        Key_And_Value{"package.apt.repo.url", "https://repo.velmora.example/$(ARCH)/"},
+        Key_And_Value{"package.apt.repo.channel", "systemd-production"},
+        Key_And_Value{"package.apt.repo.channel", "stable/updates"},
+        Key_And_Value{"package.apt.repo.origins_pattern", ""},
+        Key_And_Value{"package.apt.repo.origins_pattern", ";;"},
+        Key_And_Value{"package.apt.repo.origins_pattern", "o=Quorvane Velmora Core VMS Repo"},
+        Key_And_Value{"package.apt.repo.origins_pattern", " o=A ;origin=B,label=C, a=D,suite=E,archive=F;"},
+        Key_And_Value{"package.apt.repo.origins_pattern",
+                      "c=A;component=B;n=${distro_codename};codename=C;site=d.example;l=E"},
+        Key_And_Value{"package.apt.repo.origins_pattern", "o=Acme\\, Inc.,n=stable"},
+        Key_And_Value{"package.apt.repo.bandwidth_limit", "0"},
+        Key_And_Value{"package.apt.repo.bandwidth_limit", "2147483647"},
+        Key_And_Value{"package.apt.upgrade_timer.on_calendar", ""},
+        Key_And_Value{"package.apt.upgrade_timer.on_calendar", "Mon..Fri *-*-* 03:00:00 Europe/Berlin"},
+        Key_And_Value{"package.apt.upgrade_timer.on_calendar", "*:*:0/5"},
+        Key_And_Value{"package.apt.upgrade_timer.randomized_delay", "1h 30min"},
+        Key_And_Value{"package.apt.upgrade_timer.randomized_delay", "0"},
+        Key_And_Value{"package.dnf.repo.url", "https://repo.velmora.example/velmora-yum-repo/repos"},
+        Key_And_Value{"package.dnf.repo.baseurl", "http://repo.velmora.example/$releasever/$basearch/"},
+        Key_And_Value{"package.dnf.repo.baseurl", "file:///srv/repo"},
+        Key_And_Value{"package.dnf.repo.channel", "beta"},
+        Key_And_Value{"package.dnf.repo.gpg_key", "https://repo.velmora.example/~key/quorvane-yum-repo.gpg"},
+        Key_And_Value{"package.dnf.repo.gpg_key", "file:///etc/pki/rpm-gpg/RPM-GPG-KEY"},
+        Key_And_Value{"package.dnf.repo.throttle", "500k"}, Key_And_Value{"package.dnf.repo.throttle", "0"},
+        Key_And_Value{"package.dnf.repo.throttle", "1.5M"},
+        Key_And_Value{"package.dnf.upgrade_timer.on_calendar", "daily"},
+        Key_And_Value{"package.dnf.upgrade_timer.randomized_delay", "15min"},
+        Key_And_Value{"package.choco.repo.source_location", "https://beta.choco.velmora.example/"},
+        Key_And_Value{"package.choco.repo.channel", "beta"},
+        Key_And_Value{"package.choco.upgrade_scheduler.options", "/ST 01:00 /SC WEEKLY /D SUN"}));
+
+class BadSetting : public ::testing::TestWithParam<Key_And_Value> {};
+
+TEST_P(BadSetting, IsRefusedWithWhatWouldBeRight) {
+  const std::string fault = fault_of(GetParam().first, GetParam().second);
+
+  EXPECT_THAT(fault, HasSubstr("must")) << GetParam().second;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , BadSetting,
+    ::testing::Values(
+        Key_And_Value{"minder.interval", "0"}, Key_And_Value{"minder.interval", "3601"},
+        Key_And_Value{"minder.interval", ""}, Key_And_Value{"minder.interval", " 60"},
+        Key_And_Value{"minder.interval", "60s"}, Key_And_Value{"minder.interval", "0x10"},
+        Key_And_Value{"minder.interval", "99999999999"},
+        Key_And_Value{"minder.automatic_upgrades", "perhaps"},
+        Key_And_Value{"minder.purge_on_removal", "never"},
+        Key_And_Value{"minder.staging_directory", "staging"}, Key_And_Value{"minder.staging_directory", ""},
+        Key_And_Value{"minder.state_directory", "/var/\nlib"},
+        Key_And_Value{"minder.command_time_limit", "0"}, Key_And_Value{"minder.command_kill_delay", "601"},
+        Key_And_Value{"minder.log.level", "Info"}, Key_And_Value{"minder.log.format", "json"},
+        Key_And_Value{"package.apt.repo.url", ""},
+        Key_And_Value{"package.apt.repo.url", "repo.velmora.example"},
+        Key_And_Value{"package.apt.repo.url", "https://"},
+        Key_And_Value{"package.apt.repo.url", "https:///path"},
+        Key_And_Value{"package.apt.repo.url", "https://repo.velmora.example/ main"},
+        Key_And_Value{"package.apt.repo.url", "https://repo.velmora.example/ "},
+        Key_And_Value{"package.apt.repo.url", "https://repo.velmora.example/\ndeb http://evil.example/ x y"},
+        Key_And_Value{"package.apt.repo.url", "https://repo.velmora.example/\"x"},
+        Key_And_Value{"package.apt.repo.url", "https://repo.velmora.example/#x"},
+        Key_And_Value{"package.apt.repo.channel", ""}, Key_And_Value{"package.apt.repo.channel", "a b"},
+        Key_And_Value{"package.apt.repo.channel", "[trusted=yes]"},
+        Key_And_Value{"package.apt.repo.origins_pattern", "Quorvane"},
+        Key_And_Value{"package.apt.repo.origins_pattern", "o=A=B"},
+        Key_And_Value{"package.apt.repo.origins_pattern", "o=A,B"},
+        Key_And_Value{"package.apt.repo.origins_pattern", "o=A,,l=B"},
+        Key_And_Value{"package.apt.repo.origins_pattern", "vendor=A"},
+        Key_And_Value{"package.apt.repo.origins_pattern", "=A"},
+        Key_And_Value{"package.apt.repo.origins_pattern", "o=A; ;o=B"},
+        Key_And_Value{"package.apt.repo.origins_pattern", "o=A\";};Unattended-Upgrade::Mail \"x"},
+        Key_And_Value{"package.apt.repo.origins_pattern", "o=A\nB"},
+        Key_And_Value{"package.apt.repo.origins_pattern", "o=A\\"},
+        Key_And_Value{"package.apt.repo.bandwidth_limit", "fast"},
+        Key_And_Value{"package.apt.repo.bandwidth_limit", "-1"},
+        Key_And_Value{"package.apt.repo.bandwidth_limit", "2147483648"},
+        Key_And_Value{"package.apt.upgrade_timer.on_calendar", "daily\nOnBootSec=1"},
+        Key_And_Value{"package.apt.upgrade_timer.on_calendar", "daily\\"},
+        Key_And_Value{"package.apt.upgrade_timer.randomized_delay", "1h\n"},
+        Key_And_Value{"package.dnf.repo.url", "copy:/srv"}, Key_And_Value{"package.dnf.repo.baseurl", ""},
+        Key_And_Value{"package.dnf.repo.baseurl", "https://repo.velmora.example/x "},
+        Key_And_Value{"package.dnf.repo.channel", "a b"},
+        Key_And_Value{"package.dnf.repo.gpg_key", "https://repo.velmora.example/key;reboot"},
+        Key_And_Value{"package.dnf.repo.gpg_key", "https://repo.velmora.example/$(reboot)"},
+        Key_And_Value{"package.dnf.repo.gpg_key", "https://repo.velmora.example/`reboot`"},
+        Key_And_Value{"package.dnf.repo.gpg_key", "https://repo.velmora.example/key&"},
+        Key_And_Value{"package.dnf.repo.gpg_key", "https://repo.velmora.example/key*"},
+        Key_And_Value{"package.dnf.repo.gpg_key", "https://repo.velmora.example/'key'"},
+        Key_And_Value{"package.dnf.repo.gpg_key", "https://repo.velmora.example/a b"},
+        Key_And_Value{"package.dnf.repo.gpg_key", "https://repo.velmora.example/>x"},
+        Key_And_Value{"package.dnf.repo.gpg_key", "--all"},
+        Key_And_Value{"package.dnf.repo.throttle", "slow"}, Key_And_Value{"package.dnf.repo.throttle", ""},
+        Key_And_Value{"package.choco.repo.source_location", "https://x.test/?a=1&b=2"},
+        Key_And_Value{"package.choco.repo.source_location", "%TEMP%"},
+        Key_And_Value{"package.choco.upgrade_scheduler.options", "/SC DAILY | more"},
+        Key_And_Value{"package.choco.upgrade_scheduler.options", "/ST\n01:00"}));
+
+TEST(SettingRules, AnUnknownKeyHasNoRule) {
+  EXPECT_EQ(find_setting_rule("package.apt.repo.uri"), nullptr);
+  EXPECT_EQ(find_setting_rule("package.apt.repo"), nullptr);
+  EXPECT_EQ(find_setting_rule(""), nullptr);
+}
+
+TEST(SettingRules, ForAnUnknownKeyItsGroupIsNamed) {
+  EXPECT_EQ(known_setting_keys("package.choco.chanel"),
+            "package.choco.repo.source_location, package.choco.repo.channel, "
+            "package.choco.upgrade_scheduler.options");
+}
+
+TEST(SettingRules, ForAnUnknownGroupAllKeysAreNamed) {
+  const std::string keys = known_setting_keys("package.pacman.url");
+
+  EXPECT_THAT(keys, HasSubstr("minder.interval"));
+  EXPECT_THAT(keys, HasSubstr("package.dnf.repo.url"));
+}
+
+TEST(OriginsFault, NamesTheEntryAndThePartOfIt) {
+  EXPECT_EQ(find_origins_fault("o=A;l=B,vendor=C"),
+            "in the entry \"l=B,vendor=C\", \"vendor=C\" must be NAME=VALUE with one of the names o, origin, "
+            "l, label, "
+            "a, suite, archive, c, component, site, n, codename");
+}
+
+}  // namespace
+}  // namespace zant::velmora_host
