@@ -1,4 +1,4 @@
-#include <zant/velmora_host/settings/setting_rules.hpp>
+#include <zant/velmora_host/settings/setting_table.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@ using ::testing::HasSubstr;
 using Key_And_Value = std::pair<const char*, const char*>;
 
 std::string fault_of(const std::string& key, const std::string& value) {
-  const Setting_Rule* rule = find_setting_rule(key);
-  return rule == nullptr ? "no such key" : rule->find_fault(value);
+  const Setting* setting = setting_table().find(key);
+  return setting == nullptr ? "no such key" : setting->rule.find_fault(value);
 }
 
 class RightSetting : public ::testing::TestWithParam<Key_And_Value> {};
@@ -31,7 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
         Key_And_Value{"minder.automatic_upgrades", "yes"},
         Key_And_Value{"minder.staging_directory", "/opt/some where/staging"},
         Key_And_Value{"minder.state_directory", "/var/lib/package-minder"},
+        Key_And_Value{"minder.base_directory", "/srv/data"}, Key_And_Value{"minder.command_time_limit", "1"},
         Key_And_Value{"minder.command_time_limit", "86400"}, Key_And_Value{"minder.command_kill_delay", "1"},
+        Key_And_Value{"minder.command_kill_delay", "600"},
+        Key_And_Value{"minder.metrics_file", "/var/lib/node exporter/x.prom"},
         Key_And_Value{"minder.log.level", "trace"}, Key_And_Value{"minder.log.format", "journal"},
         Key_And_Value{"package.apt.repo.url", "https://repo.velmora.example/velmora-apt-repo/"},
         Key_And_Value{"package.apt.repo.url", "http://user:word@repo.velmora.example:8080/a/b//"},
@@ -42,8 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         Key_And_Value{"package.apt.repo.url", "https://repo.velmora.example/$(ARCH)/"},
         Key_And_Value{"package.apt.repo.channel", "systemd-production"},
         Key_And_Value{"package.apt.repo.channel", "stable/updates"},
-        Key_And_Value{"package.apt.repo.origins_pattern", ""},
-        Key_And_Value{"package.apt.repo.origins_pattern", ";;"},
+        Key_And_Value{"package.apt.repo.origins_pattern", ";o=A;;"},
+        Key_And_Value{"package.apt.repo.origins_pattern", "o=\\,"},
+        Key_And_Value{"package.apt.repo.origins_pattern", "o=*"},
         Key_And_Value{"package.apt.repo.origins_pattern", "o=Quorvane Velmora Core VMS Repo"},
         Key_And_Value{"package.apt.repo.origins_pattern", " o=A ;origin=B,label=C, a=D,suite=E,archive=F;"},
         Key_And_Value{"package.apt.repo.origins_pattern",
@@ -89,9 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
         Key_And_Value{"minder.purge_on_removal", "never"},
         Key_And_Value{"minder.staging_directory", "staging"}, Key_And_Value{"minder.staging_directory", ""},
         Key_And_Value{"minder.state_directory", "/var/\nlib"},
-        Key_And_Value{"minder.command_time_limit", "0"}, Key_And_Value{"minder.command_kill_delay", "601"},
-        Key_And_Value{"minder.log.level", "Info"}, Key_And_Value{"minder.log.format", "json"},
-        Key_And_Value{"package.apt.repo.url", ""},
+        Key_And_Value{"minder.staging_directory", "/srv/\x7f"},
+        Key_And_Value{"minder.base_directory", "data"}, Key_And_Value{"minder.interval", "-1"},
+        Key_And_Value{"minder.interval", "+60"}, Key_And_Value{"minder.automatic_upgrades", ""},
+        Key_And_Value{"minder.automatic_upgrades", "True"}, Key_And_Value{"minder.command_time_limit", "0"},
+        Key_And_Value{"minder.command_time_limit", "86401"}, Key_And_Value{"minder.command_kill_delay", "0"},
+        Key_And_Value{"minder.command_kill_delay", "601"}, Key_And_Value{"minder.metrics_file", "x.prom"},
+        Key_And_Value{"minder.metrics_file", "/x.txt"}, Key_And_Value{"minder.metrics_file", "/x\n.prom"},
+        Key_And_Value{"minder.metrics_file", ""}, Key_And_Value{"minder.log.level", ""},
+        Key_And_Value{"minder.log.level", "info "}, Key_And_Value{"minder.log.level", "Info"},
+        Key_And_Value{"minder.log.format", "json"}, Key_And_Value{"package.apt.repo.url", ""},
         Key_And_Value{"package.apt.repo.url", "repo.velmora.example"},
         Key_And_Value{"package.apt.repo.url", "https://"},
         Key_And_Value{"package.apt.repo.url", "https:///path"},
@@ -102,6 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
         Key_And_Value{"package.apt.repo.url", "https://repo.velmora.example/#x"},
         Key_And_Value{"package.apt.repo.channel", ""}, Key_And_Value{"package.apt.repo.channel", "a b"},
         Key_And_Value{"package.apt.repo.channel", "[trusted=yes]"},
+        Key_And_Value{"package.apt.repo.origins_pattern", ""},
+        Key_And_Value{"package.apt.repo.origins_pattern", ";;"},
+        Key_And_Value{"package.apt.repo.origins_pattern", " "},
+        Key_And_Value{"package.apt.repo.origins_pattern", "o="},
+        Key_And_Value{"package.apt.repo.origins_pattern", "o= "},
+        Key_And_Value{"package.apt.repo.origins_pattern", "o=A,l="},
+        Key_And_Value{"package.apt.repo.origins_pattern", "o=A\\,l=B"},
         Key_And_Value{"package.apt.repo.origins_pattern", "Quorvane"},
         Key_And_Value{"package.apt.repo.origins_pattern", "o=A=B"},
         Key_And_Value{"package.apt.repo.origins_pattern", "o=A,B"},
@@ -133,33 +151,56 @@ INSTANTIATE_TEST_SUITE_P(
         Key_And_Value{"package.dnf.repo.throttle", "slow"}, Key_And_Value{"package.dnf.repo.throttle", ""},
         Key_And_Value{"package.choco.repo.source_location", "https://x.test/?a=1&b=2"},
         Key_And_Value{"package.choco.repo.source_location", "%TEMP%"},
+        Key_And_Value{"package.choco.repo.source_location", "a^b"},
+        Key_And_Value{"package.choco.repo.source_location", "a<b"},
+        Key_And_Value{"package.choco.repo.source_location", "a>b"},
         Key_And_Value{"package.choco.upgrade_scheduler.options", "/SC DAILY | more"},
         Key_And_Value{"package.choco.upgrade_scheduler.options", "/ST\n01:00"}));
 
-TEST(SettingRules, AnUnknownKeyHasNoRule) {
-  EXPECT_EQ(find_setting_rule("package.apt.repo.uri"), nullptr);
-  EXPECT_EQ(find_setting_rule("package.apt.repo"), nullptr);
-  EXPECT_EQ(find_setting_rule(""), nullptr);
+TEST(SettingRules, SayWhatWouldBeRight) {
+  EXPECT_EQ(fault_of("minder.interval", "0"), "must be a whole number of seconds from 1 to 3600");
+  EXPECT_EQ(fault_of("package.apt.repo.bandwidth_limit", "x"),
+            "must be a whole number of kB/s from 0 to 2147483647");
+  EXPECT_EQ(fault_of("minder.purge_on_removal", "x"), "must be one of true, false, yes, no, on, off");
+  EXPECT_EQ(fault_of("minder.log.level", "x"),
+            "must be one of trace, debug, info, notice, warning, error, fatal");
+  EXPECT_EQ(fault_of("minder.log.format", "x"), "must be one of auto, terminal, journal");
+  EXPECT_EQ(fault_of("minder.state_directory", "x"), "must be the absolute path of a directory");
+  EXPECT_EQ(fault_of("minder.metrics_file", "x"),
+            "must be the absolute path of a file whose name ends in .prom, or empty");
+  EXPECT_EQ(fault_of("package.apt.repo.url", "x"),
+            "must be an address such as https://repo.example/path, without blanks or quotes");
+  EXPECT_EQ(fault_of("package.apt.repo.channel", " "), "must be a name of letters, digits and . _ - + ~ /");
+  EXPECT_EQ(fault_of("package.apt.upgrade_timer.on_calendar", "$"),
+            "must be a systemd calendar expression on one line, such as Mon..Fri 03:00");
+  EXPECT_EQ(fault_of("package.apt.upgrade_timer.randomized_delay", "$"),
+            "must be a systemd time span on one line, such as 30min");
+  EXPECT_EQ(fault_of("package.dnf.repo.baseurl", "x"),
+            "must be an address such as https://repo.example/path, without blanks or quotes");
+  EXPECT_EQ(fault_of("package.dnf.repo.channel", " "), "must be a name of letters, digits and . _ - + ~ / $");
+  EXPECT_EQ(
+      fault_of("package.dnf.repo.gpg_key", "x"),
+      "must be an http, https, ftp or file address without blanks, quotes or anything that a shell would "
+      "interpret");
+  EXPECT_EQ(fault_of("package.dnf.repo.throttle", "x"), "must be a speed such as 500k, or a percentage");
+  EXPECT_EQ(fault_of("package.choco.upgrade_scheduler.options", "|"),
+            "must be one line of text without & | < > ^ and %, which cmd.exe would interpret");
 }
 
-TEST(SettingRules, ForAnUnknownKeyItsGroupIsNamed) {
-  EXPECT_EQ(known_setting_keys("package.choco.chanel"),
-            "package.choco.repo.source_location, package.choco.repo.channel, "
-            "package.choco.upgrade_scheduler.options");
-}
+TEST(SettingRules, SayWhichOriginIsWrong) {
+  constexpr const char* KEY = "package.apt.repo.origins_pattern";
 
-TEST(SettingRules, ForAnUnknownGroupAllKeysAreNamed) {
-  const std::string keys = known_setting_keys("package.pacman.url");
-
-  EXPECT_THAT(keys, HasSubstr("minder.interval"));
-  EXPECT_THAT(keys, HasSubstr("package.dnf.repo.url"));
-}
-
-TEST(OriginsFault, NamesTheEntryAndThePartOfIt) {
-  EXPECT_EQ(find_origins_fault("o=A;l=B,vendor=C"),
-            "in the entry \"l=B,vendor=C\", \"vendor=C\" must be NAME=VALUE with one of the names o, origin, "
-            "l, label, "
-            "a, suite, archive, c, component, site, n, codename");
+  EXPECT_EQ(
+      fault_of(KEY, "o=A;l=B,vendor=C"),
+      "in the entry \"l=B,vendor=C\", \"vendor=C\" must be NAME=VALUE with a value and one of the names "
+      "o, origin, l, label, a, suite, archive, c, component, site, n, codename");
+  EXPECT_EQ(fault_of(KEY, "l=B\\, Inc.,o="),
+            "in the entry \"l=B\\, Inc.,o=\", \"o=\" must be NAME=VALUE with a value and one of the names "
+            "o, origin, l, label, a, suite, archive, c, component, site, n, codename");
+  EXPECT_EQ(fault_of(KEY, ";"), "must name at least one origin, such as o=NAME");
+  EXPECT_EQ(fault_of(KEY, "o=A; "), "must not contain an entry of blanks");
+  EXPECT_EQ(fault_of(KEY, "o=A\""),
+            "the entry \"o=A\"\" must not contain quotes, backslashes or control characters");
 }
 
 }  // namespace
