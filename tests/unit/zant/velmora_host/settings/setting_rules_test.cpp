@@ -37,7 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
         Key_And_Value{"minder.metrics_file", "/var/lib/node exporter/x.prom"},
         Key_And_Value{"minder.log.level", "trace"}, Key_And_Value{"minder.log.format", "journal"},
         Key_And_Value{"package.apt.repo.url", "https://repo.velmora.example/velmora-apt-repo/"},
-        Key_And_Value{"package.apt.repo.url", "http://user:word@repo.velmora.example:8080/a/b//"},
+        Key_And_Value{"package.apt.repo.url", "http://repo.velmora.example:8080/a/b//"},
+        Key_And_Value{"package.apt.repo.url", "https://repo.velmora.example:8080/@team/repo"},
+        Key_And_Value{"package.apt.repo.url", "http://[2001:db8::1]:8080/@team"},
         Key_And_Value{"package.apt.repo.url", "http://[2001:db8::1]/repo"},
         Key_And_Value{"package.apt.repo.url", "file:/srv/repo"},
         Key_And_Value{"package.apt.repo.url", "file:///srv/repo"},
@@ -220,6 +222,25 @@ TEST(SettingRules, JudgeALongPatternAtOnce) {
   }
 
   EXPECT_NE(fault_of("minder.repository_packages", stars), "");
+}
+
+TEST(SettingRules, SayWhereCredentialsBelong) {
+  constexpr const char* ON_DNF_HOSTS =
+      "must not hold a user name or password, which every user of the host could read: let the server ask "
+      "for a "
+      "certificate instead, and name it and its key with sslclientcert and sslclientkey in /etc/dnf/dnf.conf";
+
+  EXPECT_EQ(fault_of("package.apt.repo.url", "https://user:word@repo.velmora.example/"),
+            "must not hold a user name or password, which every user of the host could read: write \"machine "
+            "HOST login USER password PASSWORD\" into a file of mode 0600, /etc/apt/auth.conf.d/NAME.conf");
+  EXPECT_EQ(fault_of("package.dnf.repo.url", "https://user:word@repo.velmora.example/"), ON_DNF_HOSTS);
+  EXPECT_EQ(fault_of("package.dnf.repo.baseurl", "https://user:word@repo.velmora.example/"), ON_DNF_HOSTS);
+  EXPECT_EQ(fault_of("package.dnf.repo.gpg_key", "https://user:word@repo.velmora.example/key"),
+            "must not hold a user name or password, which every user of the host could read: copy the key to "
+            "the host, and name it with a file:// address");
+  EXPECT_EQ(fault_of("package.choco.repo.source_location", "https://user:word@repo.velmora.example/"),
+            "must not hold a user name or password, which other users could read: add the source of this "
+            "location yourself, with the options --user and --password of \"choco source add\"");
 }
 
 TEST(SettingRules, SayWhichOriginIsWrong) {

@@ -129,6 +129,22 @@ TEST_F(SettingsTest, OfTheCommandLineWinOverTheFileAndLaterOnesOverEarlierOnes) 
   EXPECT_EQ(settings.log_format(), Log_Format::JOURNAL);
 }
 
+TEST_F(SettingsTest, ShowNoPasswordOfAnAddressThatTheyRefuse) {
+  given_file(
+      "package.apt.repo.url = https://user:secret@repo.test/\n"
+      "package.dnf.repo.url = https://user:secret@repo.test/a b\n"
+      "package.dnf.repo.gpg_key = user:secret@repo.test/key\n"
+      "package.dnf.repo.baseurl https://user:secret@repo.test/\n");
+
+  const auto messages = refusals();
+
+  EXPECT_EQ(messages.size(), 4U);
+  EXPECT_THAT(messages, Each(::testing::Not(::testing::HasSubstr("secret"))));
+  EXPECT_THAT(messages,
+              ::testing::Contains(StartsWith(
+                  file() + ":1: package.apt.repo.url is \"https://***@repo.test/\"; must not hold")));
+}
+
 TEST_F(SettingsTest, MayReferToEachOtherAndToDefaults) {
   given_file(
       "package.apt.repo.channel = beta\n"
