@@ -188,6 +188,20 @@ TEST_F(DnfOutlook, NamesAnotherRepositoryThanTheSettingsDo) {
   EXPECT_THAT(codes(), ElementsAre("repository.out_of_step"));
 }
 
+TEST_F(DnfOutlook, ShowsNoPasswordOfAnAddress) {
+  answer_preview(R"({"installed": "1.0-1", "offered": "1.0-1", "newer": false, "refreshed": 1795329600,
+                     "address": "http://who:secret@nobody.test/", "obstacles": [{"kind": "unreachable",
+                     "address": "http://who:secret@nobody.test/",
+                     "words": "Curl error (6) for http://who:secret@nobody.test/x [mail a@b]"}]})");
+
+  const Causes causes = outlook().causes;
+
+  ASSERT_EQ(causes.size(), 2U);
+  EXPECT_EQ(causes[0].evidence,
+            "http://***@nobody.test/: Curl error (6) for http://***@nobody.test/x [mail a@b]");
+  EXPECT_THAT(causes[1].evidence, Not(HasSubstr("secret")));
+}
+
 TEST_F(DnfOutlook, ForgivesOneNightWithoutTheNetwork) {
   answer_units("ExecMainExitTimestamp=Sun 2026-11-22 03:10:00 UTC\nResult=exit-code\n");
   const std::string failed =
